@@ -30,22 +30,6 @@ QStringList Queued(const PagesToVisit& pages) {
 class LinkHandlingTest : public QObject {
   Q_OBJECT
 
-  // The rows and the queue one link of `page` leaves, as the row says.
-  static void CheckHandling(const PageLocation& page) {
-    QFETCH(bool, source);
-    QFETCH(QString, value);
-    QFETCH(QString, start);
-    QFETCH(QStringList, rows);
-    QFETCH(QStringList, queued);
-    FakeFileList list;
-    PagesToVisit pages;
-    LinkHandler handler(list, pages, [&] { return start; });
-    handler.HandleLink(source ? LinkKind::kSource : LinkKind::kReference, value,
-                       page);
-    QCOMPARE(Rows(list), rows);
-    QCOMPARE(Queued(pages), queued);
-  }
-
  private slots:
   // The examples of RFC 3986 section 5.4, normal and abnormal, on its base
   // "http://a/b/c/d;p?q", then what pages in the field link. Fragments are
@@ -203,6 +187,14 @@ class LinkHandlingTest : public QObject {
     QTest::newRow("source with @ in its path listed")
         << true << "me@site.example/a.png" << kStart
         << QStringList{kBase + "/me@site.example/a.png"} << none;
+    QTest::newRow("logo@2x.png listed")
+        << false << "logo@2x.png" << kStart
+        << QStringList{kBase + "/logo@2x.png"} << none;
+    QTest::newRow("user@host.log listed")
+        << true << "user@host.log" << kStart
+        << QStringList{kBase + "/user@host.log"} << none;
+    QTest::newRow("@types/ queued") << false << "@types/" << kStart << none
+                                    << QStringList{kBase + "/@types/"};
     QTest::newRow("source file:// dropped")
         << true << "http://site.example/file://a.png" << kStart << none << none;
     QTest::newRow("reference page is a file")
@@ -225,6 +217,17 @@ class LinkHandlingTest : public QObject {
         << QStringList{kBase + "/sub/?x=1"};
     QTest::newRow("mailto dropped")
         << false << "mailto:me@site.example" << kStart << none << none;
+    // Dropped for their schemes, also where the same-site test lets them by.
+    QTest::newRow("mailto without a dot, empty start")
+        << false << "mailto:root@localhost" << QString() << none << none;
+    QTest::newRow("mailto in capitals after a blank")
+        << true << " MAILTO:A@B.COM" << QString() << none << none;
+    QTest::newRow("ftp file, empty start")
+        << true << "ftp://ftp.example/a.txt" << QString() << none << none;
+    QTest::newRow("file:// file, empty start")
+        << false << "file:///C:/a.txt" << QString() << none << none;
+    QTest::newRow("javascript file, empty start")
+        << true << "javascript:load('a.js')" << QString() << none << none;
     QTest::newRow("anchor ends at the page itself")
         << false << "#top" << kStart << none << QStringList{kBase + "/"};
     QTest::newRow("javascript dropped")
@@ -258,53 +261,31 @@ class LinkHandlingTest : public QObject {
         << false << "v1..2/" << kStart << none
         << QStringList{kBase + "/v1..2/"};
   }
-  void Handling() { CheckHandling(kPage); }
-
-  // An "@" is a character of a name; only a mailto: link is a mailbox, and
-  // file links of other schemes stay out whatever the start address.
-  void AtSignsAndSchemes_data() {
-    QTest::addColumn<QString>("page");
-    QTest::addColumn<bool>("source");
-    QTest::addColumn<QString>("value");
-    QTest::addColumn<QString>("start");
-    QTest::addColumn<QStringList>("rows");
-    QTest::addColumn<QStringList>("queued");
-    const QStringList none;
-    const QString b = kBase + "/";
-    const std::tuple<const char*, bool, const char*, QString> dropped[] = {
-        {"mailto", false, "mailto:a@b.com", kStart},
-        {"mailto without a dot, empty start", false, "mailto:root@localhost",
-         QString()},
-        {"mailto in capitals after a blank", true, " MAILTO:A@B.COM",
-         QString()},
-        {"ftp file, empty start", true, "ftp://ftp.example/a.txt", QString()},
-        {"file:// file, empty start", false, "file:///C:/a.txt", QString()},
-        {"javascript file, empty start", true, "javascript:load('a.js')",
-         QString()},
-    };
-    for (const auto& [name, source, value, start] : dropped) {
-      QTest::newRow(name) << b << source << QString(value) << start << none
-                          << none;
-    }
-    QTest::newRow("logo@2x.png listed")
-        << b << false << "logo@2x.png" << kStart
-        << QStringList{kBase + "/logo@2x.png"} << none;
-    QTest::newRow("user@host.log listed")
-        << b << true << "user@host.log" << kStart
-        << QStringList{kBase + "/user@host.log"} << none;
-    QTest::newRow("@types/ queued") << b << false << "@types/" << kStart << none
-                                    << QStringList{kBase + "/@types/"};
-    const QString secret = "http://alice:s3cret@site.example/docs";
-    QTest::newRow("password in the start: file listed")
-        << secret + "/" << false << "a.txt" << secret
-        << QStringList{secret + "/a.txt"} << none;
-    QTest::newRow("password in the start: folder queued")
-        << secret + "/" << false << "sub/" << secret << none
-        << QStringList{secret + "/sub/"};
+  void Handling() {
+    QFETCH(bool, source);
+    QFETCH(QString, value);
+    QFETCH(QString, start);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, queued);
+    FakeFileList list;
+    PagesToVisit pages;
+    LinkHandler handler(list, pages, [&] { return start; });
+    handler.HandleLink(source ? LinkKind::kSource : LinkKind::kReference, value,
+                       kPage);
+    QCOMPARE(Rows(list), rows);
+    QCOMPARE(Queued(pages), queued);
   }
-  void AtSignsAndSchemes() {
-    QFETCH(QString, page);
-    CheckHandling(PageAt(page));
+
+  // With a password in the start address, the site's links all hold it.
+  void PasswordInTheStartAddress() {
+    const QString start = "http://alice:s3cret@site.example/docs";
+    FakeFileList list;
+    PagesToVisit pages;
+    LinkHandler handler(list, pages, [&] { return start; });
+    handler.HandleLink(LinkKind::kReference, "a.txt", PageAt(start + "/"));
+    handler.HandleLink(LinkKind::kReference, "sub/", PageAt(start + "/"));
+    QCOMPARE(Rows(list), QStringList(start + "/a.txt"));
+    QCOMPARE(Queued(pages), QStringList(start + "/sub/"));
   }
 
   void ListedFilesAreNotAddedAgainButOtherCaseIs() {
