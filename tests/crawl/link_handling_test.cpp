@@ -95,6 +95,13 @@ class LinkHandlingTest : public QObject {
     QTest::newRow("two slashes take the scheme") << "https://h.example/a/"
                                                  << "//cdn.example/x.js"
                                                  << "https://cdn.example/x.js";
+    QTest::newRow("user and password kept")
+        << "http://alice:s3cret@h:81/priv/"
+        << "sub/b.txt"
+        << "http://alice:s3cret@h:81/priv/sub/b.txt";
+    QTest::newRow("another host, no user") << "http://alice:s3cret@h/priv/"
+                                           << "//g/x"
+                                           << "http://g/x";
     QTest::newRow("port kept in the origin")
         << "http://127.0.0.1:8080/doc/adduser/"
         << "/doc/"
@@ -177,8 +184,17 @@ class LinkHandlingTest : public QObject {
     QTest::newRow("climbing past the root stays on the site")
         << true << "../../../a.png" << kStart
         << QStringList{"http://site.example/a.png"} << none;
-    QTest::newRow("source with @ dropped")
-        << true << "me@site.example/a.png" << kStart << none << none;
+    QTest::newRow("source with @ in its path listed")
+        << true << "me@site.example/a.png" << kStart
+        << QStringList{kBase + "/me@site.example/a.png"} << none;
+    QTest::newRow("logo@2x.png listed")
+        << false << "logo@2x.png" << kStart
+        << QStringList{kBase + "/logo@2x.png"} << none;
+    QTest::newRow("user@host.log listed")
+        << true << "user@host.log" << kStart
+        << QStringList{kBase + "/user@host.log"} << none;
+    QTest::newRow("@types/ queued") << false << "@types/" << kStart << none
+                                    << QStringList{kBase + "/@types/"};
     QTest::newRow("source file:// dropped")
         << true << "http://site.example/file://a.png" << kStart << none << none;
     QTest::newRow("reference page is a file")
@@ -199,8 +215,19 @@ class LinkHandlingTest : public QObject {
     QTest::newRow("folder with a query queued")
         << false << "sub/?x=1" << kStart << none
         << QStringList{kBase + "/sub/?x=1"};
-    QTest::newRow("mailto refused for its @")
+    QTest::newRow("mailto dropped")
         << false << "mailto:me@site.example" << kStart << none << none;
+    // Dropped for their schemes, also where the same-site test lets them by.
+    QTest::newRow("mailto without a dot, empty start")
+        << false << "mailto:root@localhost" << QString() << none << none;
+    QTest::newRow("mailto in capitals after a blank")
+        << true << " MAILTO:A@B.COM" << QString() << none << none;
+    QTest::newRow("ftp file, empty start")
+        << true << "ftp://ftp.example/a.txt" << QString() << none << none;
+    QTest::newRow("file:// file, empty start")
+        << false << "file:///C:/a.txt" << QString() << none << none;
+    QTest::newRow("javascript file, empty start")
+        << true << "javascript:load('a.js')" << QString() << none << none;
     QTest::newRow("anchor ends at the page itself")
         << false << "#top" << kStart << none << QStringList{kBase + "/"};
     QTest::newRow("javascript dropped")
@@ -247,6 +274,18 @@ class LinkHandlingTest : public QObject {
                        kPage);
     QCOMPARE(Rows(list), rows);
     QCOMPARE(Queued(pages), queued);
+  }
+
+  // With a password in the start address, the site's links all hold it.
+  void PasswordInTheStartAddress() {
+    const QString start = "http://alice:s3cret@site.example/docs";
+    FakeFileList list;
+    PagesToVisit pages;
+    LinkHandler handler(list, pages, [&] { return start; });
+    handler.HandleLink(LinkKind::kReference, "a.txt", PageAt(start + "/"));
+    handler.HandleLink(LinkKind::kReference, "sub/", PageAt(start + "/"));
+    QCOMPARE(Rows(list), QStringList(start + "/a.txt"));
+    QCOMPARE(Queued(pages), QStringList(start + "/sub/"));
   }
 
   void ListedFilesAreNotAddedAgainButOtherCaseIs() {

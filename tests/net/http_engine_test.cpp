@@ -379,6 +379,9 @@ class HttpEngineTest : public QObject {
                             << "refused";
     QTest::newRow("to a file") << "file:///etc/passwd"
                                << "refused";
+    QTest::newRow("to ftp, its password not shown")
+        << "ftp://alice:s3cret@127.0.0.1/file"
+        << "Redirect to ftp://alice:***@127.0.0.1/file refused";
     QTest::newRow("to nowhere") << QString() << "without a Location";
     QTest::newRow("to a dead host") << DeadAddress() << "connect";
   }
@@ -400,6 +403,55 @@ class HttpEngineTest : public QObject {
     QVERIFY2(fetched.failure.contains(failure, Qt::CaseInsensitive),
              qPrintable(fetched.failure));
     QCOMPARE(fetched.body, QByteArray());
+  }
+
+  // A password in the address goes to its own origin, host name and port,
+  // and never to another, whatever the Location says.
+  void CarriesThePasswordToItsOriginOnly_data() {
+    QTest::addColumn<QString>("location");  // {here}, {there}: the ports
+    QTest::addColumn<bool>("there");        // lands on the other server
+    QTest::addColumn<bool>("carried");
+    QTest::newRow("relative") << "/landing" << false << true;
+    QTest::newRow("absolute, same origin")
+        << "http://127.0.0.1:{here}/landing" << false << true;
+    QTest::newRow("another port")
+        << "http://127.0.0.1:{there}/landing" << true << false;
+    QTest::newRow("another host name")
+        << "http://localhost:{here}/landing" << false << false;
+    QTest::newRow("another port, a password of its own")
+        << "http://alice:s3cret@127.0.0.1:{there}/landing" << true << false;
+  }
+  void CarriesThePasswordToItsOriginOnly() {
+    QFETCH(QString, location);
+    QFETCH(bool, there);
+    QFETCH(bool, carried);
+    TestServer here, other;
+    std::mutex mutex;
+    QStringList seen;  // the Authorization each landing came with
+    for (TestServer* server : {&here, &other}) {
+      server->Handle("/landing", [&](const httplib::Request& request,
+                                     httplib::Response& response) {
+        std::lock_guard<std::mutex> lock(mutex);
+        seen << QString::fromStdString(
+            request.get_header_value("Authorization"));
+        response.set_content("arrived", "text/plain");
+      });
+    }
+    const QString port = here.Url().section(':', -1);
+    location.replace("{here}", port)
+        .replace("{there}", other.Url().section(':', -1));
+    here.Handle("/go",
+                [&](const httplib::Request&, httplib::Response& response) {
+                  response.status = 302;
+                  response.set_header("Location", location.toStdString());
+                });
+    HttpEngine engine;
+    const Fetched fetched =
+        Fetch(engine, "http://alice:s3cret@127.0.0.1:" + port + "/go");
+    QCOMPARE(fetched.failure, QString());
+    QCOMPARE(other.Requests("/landing"), there ? 1 : 0);
+    std::lock_guard<std::mutex> lock(mutex);
+    QCOMPARE(seen, QStringList(carried ? "Basic YWxpY2U6czNjcmV0" : ""));
   }
 
   void RedirectsBetweenSchemes_data() {
