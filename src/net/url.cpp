@@ -228,4 +228,12 @@ QByteArray EncodeAddress(const QString& address) {
   return out;
 }
 
+QString TrimBlanks(const QString& text) {
+  qsizetype first = 0;
+  qsizetype last = text.size();
+  while (first < last && text[first] == QLatin1Char(' ')) ++first;
+  while (last > first && text[last - 1] == QLatin1Char(' ')) --last;
+  return text.mid(first, last - first);
+}
+
 }  // namespace trawlbox
