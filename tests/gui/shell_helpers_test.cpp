@@ -96,6 +96,10 @@ class ShellHelpersTest : public QObject {
              QString("Downloading http://a.example/%p%v%m.gif...50 % "
                      "Downloaded"));
     QCOMPARE(bar.Position(), 5);
+    // A password in an address shows as "***"; an "@" in a name stays.
+    bar.SetCaption("Downloading: http://alice:s3cret@a.example/logo@2x.png");
+    QCOMPARE(bar.text(),
+             QString("Downloading: http://alice:***@a.example/logo@2x.png"));
   }
 
   void ZeroMaximumIsNoBusyIndicator() {
